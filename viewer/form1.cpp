@@ -1,0 +1,136 @@
+#include "form1.h"
+
+#include "imageholder.h"
+#include "picture1.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QIcon>
+
+#include <cstdio>
+
+const QString Form1::caption = QStringLiteral(
+    "Tolvi   Kestavor Dravenhollt                                            Use: SpaceBar + - / * mouse , .      ESC to Quit");
+
+namespace {
+
+// The order in which the window lists its holders; nothing depends on it,
+// since every holder is looked up by its number.
+constexpr int holderOrder[frameCount] = {24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 12,
+                                         11, 13, 10, 9,  8,  7,  6,  5,  4,  3,  2,  1};
+
+} // namespace
+
+Form1::Form1(const std::array<QImage, frameCount> &pictures, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(caption);
+    QIcon icon(QStringLiteral(":/icon/window32.xpm"));
+    icon.addFile(QStringLiteral(":/icon/window16.xpm"));
+    setWindowIcon(icon);
+    setFixedSize(clientSize);
+
+    m_picture1 = new Picture1(this);
+    for (const int number : holderOrder)
+        new ImageHolder(number, pictures[number - 1], m_picture1);
+    m_picture1->setFocus();
+
+    connect(m_picture1, &Picture1::click, this, &Form1::picture1Click);
+    connect(m_picture1, &Picture1::dblClick, this, &Form1::picture1DblClick);
+    connect(m_picture1, &Picture1::keyPress, this, &Form1::picture1KeyPress);
+    connect(m_picture1, &Picture1::mouseMove, this, &Form1::picture1MouseMove);
+}
+
+void Form1::fillFrame(int entry)
+{
+    const QString name = QStringLiteral("Image%1").arg(entry + 1);
+    frames.at(entry) = m_picture1->findChild<ImageHolder *>(name, Qt::FindDirectChildrenOnly)->picture();
+}
+
+void Form1::showFrame(int entry)
+{
+    m_picture1->setPicture(frames.at(entry));
+}
+
+bool Form1::pumpEvents()
+{
+    QCoreApplication::processEvents();
+    return !m_ended;
+}
+
+// The player runs from here rather than inside the activation's delivery, so
+// that the toolkit finishes activating (focus included) and each pump pass is
+// a top-level one.
+int Form1::run()
+{
+    if (!m_activated && !m_ended) {
+        QEventLoop untilActivated;
+        m_untilActivated = &untilActivated;
+        untilActivated.exec();
+        m_untilActivated = nullptr;
+    }
+    if (!m_ended)
+        activate();
+    return m_exitStatus;
+}
+
+void Form1::activate()
+{
+    m_player.activate(*this);
+}
+
+// Only the first activation counts; later ones run nothing.
+bool Form1::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate && !m_activated) {
+        m_activated = true;
+        if (m_untilActivated)
+            m_untilActivated->exit();
+    }
+    return QWidget::event(event);
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    if (!m_ended)
+        endProgram(0);
+    event->accept();
+}
+
+void Form1::picture1Click()
+{
+    if (!m_ended)
+        m_player.click();
+}
+
+void Form1::picture1DblClick()
+{
+    if (!m_ended)
+        endProgram(0);
+}
+
+void Form1::picture1KeyPress(std::int16_t keyAscii)
+{
+    if (!m_ended && m_player.keyPress(keyAscii) == Player::Reaction::End)
+        endProgram(0);
+}
+
+void Form1::picture1MouseMove(std::int16_t button, std::int16_t shift, float x, float y)
+{
+    if (!m_ended && m_player.mouseMove(button, shift, x, y) == Player::Reaction::FloatingPointError) {
+        std::fprintf(stderr, "engine-viewer: run-time error: overflow in the pace from the pointer position (%g, %g)\n",
+                     static_cast<double>(x), static_cast<double>(y));
+        endProgram(1);
+    }
+}
+
+// Ends at once: no handler runs after this one, and the player returns at the
+// end of the current pump pass, so run() hands the status to main.
+void Form1::endProgram(int status)
+{
+    m_ended = true;
+    m_exitStatus = status;
+    if (m_untilActivated)
+        m_untilActivated->exit();
+}

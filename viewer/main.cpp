@@ -1,0 +1,28 @@
+#include "form1.h"
+#include "framedecoder.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+int main()
+{
+    // Started first so that decoding overlaps the toolkit's start-up.
+    FrameDecoder decoder;
+
+    // The program takes no arguments: the toolkit sees only the program's name.
+    static char name[] = "engine-viewer";
+    static char *arguments[] = {name, nullptr};
+    static int argumentCount = 1;
+    QApplication app(argumentCount, arguments);
+
+    const FrameDecoder::Result decoded = decoder.take();
+    if (!decoded.error.isEmpty()) {
+        std::fprintf(stderr, "engine-viewer: %s\n", qPrintable(decoded.error));
+        return 1;
+    }
+
+    Form1 form(decoded.pictures);
+    form.show();
+    return form.run();
+}
