@@ -32,13 +32,15 @@ public:
 
     static std::array<QByteArray, frameCount> embeddedPictures();
 
-private:
     struct Decoded
     {
         QImage picture;
         QString error;
     };
+    // Decodes one picture on the calling thread.
     static Decoded decode(const QByteArray &encoded);
+
+private:
 
     std::array<QFuture<Decoded>, frameCount> m_jobs;
 };
