@@ -32,8 +32,10 @@ Picture1::Picture1(QWidget *parent) : QWidget(parent)
 
 void Picture1::setPicture(const QImage &picture)
 {
+    const bool unchanged = picture.cacheKey() == m_picture.cacheKey();
     m_picture = picture;
-    update();
+    if (!unchanged) // a standing animation puts the same picture every cycle
+        update();
 }
 
 float Picture1::scaleX(qreal pixelX)
