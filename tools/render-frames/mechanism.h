@@ -1,6 +1,8 @@
 // The engine mechanism: an inline four with a flat (0-180-180-0) crankshaft,
 // counterweighted webs, connecting rods and slipper pistons, plus a front
-// pulley and a rear flywheel that both carry a timing mark.
+// pulley and a rear flywheel that both carry a timing mark. Half a turn apart
+// the outer and inner pistons trade places, and the marks turn only once per
+// turn, so no two crank positions of a turn look the same.
 //
 // World axes: the crankshaft turns about X, Y points up along the cylinder
 // bores, the crank axis passes through the origin.
