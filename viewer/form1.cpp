@@ -119,7 +119,8 @@ void Form1::picture1KeyPress(std::int16_t keyAscii)
 void Form1::picture1MouseMove(std::int16_t button, std::int16_t shift, float x, float y)
 {
     if (!m_ended && m_player.mouseMove(button, shift, x, y) == Player::Reaction::FloatingPointError) {
-        std::fprintf(stderr, "engine-viewer: run-time error: overflow in the pace from the pointer position (%g, %g)\n",
+        std::fprintf(stderr, "engine-viewer: run-time error: floating-point fault: the pace from the pointer position "
+                     "(%g, %g) is no finite single-precision number\n",
                      static_cast<double>(x), static_cast<double>(y));
         endProgram(1);
     }
