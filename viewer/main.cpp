@@ -7,15 +7,15 @@
 
 int main()
 {
-    // Started first so that decoding overlaps the toolkit's start-up.
-    FrameDecoder decoder;
-
     // The program takes no arguments: the toolkit sees only the program's name.
     static char name[] = "engine-viewer";
     static char *arguments[] = {name, nullptr};
     static int argumentCount = 1;
     QApplication app(argumentCount, arguments);
 
+    // Decoding may only start once the application exists: the image plugins
+    // read the library paths, which its construction resets.
+    FrameDecoder decoder;
     const FrameDecoder::Result decoded = decoder.take();
     if (!decoded.error.isEmpty()) {
         std::fprintf(stderr, "engine-viewer: %s\n", qPrintable(decoded.error));
