@@ -37,8 +37,9 @@ public:
         QImage picture;
         QString error;
     };
-    // Decodes one picture on the calling thread.
-    static Decoded decode(const QByteArray &encoded);
+    // Decodes one picture on the calling thread, into the given picture's
+    // memory when it has the size and format of the result.
+    static Decoded decode(const QByteArray &encoded, QImage into = {});
 
 private:
 
