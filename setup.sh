@@ -46,7 +46,7 @@ run)
     build "$here/build"
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
         die "no display to open the window on; start one first, for example:
-    Xvfb :1 -screen 0 1280x1024x24 & openbox --display :1 & DISPLAY=:1 ./setup.sh run"
+    Xvfb :1 -screen 0 1280x1024x24 & sleep 1; DISPLAY=:1 openbox & DISPLAY=:1 ./setup.sh run"
     fi
     exec "$here/build/viewer/engine-viewer"
     ;;
