@@ -92,14 +92,16 @@ FrameDecoder::Decoded FrameDecoder::decode(const QByteArray &encoded, QImage int
     QByteArray bytes = encoded;
     QBuffer buffer(&bytes);
     QImageReader reader(&buffer, "jpeg");
-    const QSize size = reader.size();
-    if (size.isValid() && size != frameSize)
-        return {{}, QStringLiteral("the picture is %1 x %2 pixels, not 1024 x 768").arg(size.width()).arg(size.height())};
+    const auto wrongSize = [](QSize size) {
+        return Decoded{{}, QStringLiteral("the picture is %1 x %2 pixels, not 1024 x 768").arg(size.width()).arg(size.height())};
+    };
+    if (const QSize size = reader.size(); size.isValid() && size != frameSize)
+        return wrongSize(size);
     // A picture of the same size and format is decoded into in place.
     if (!reader.read(&into))
         return {{}, reader.errorString()};
     if (into.size() != frameSize)
-        return {{}, QStringLiteral("the picture is %1 x %2 pixels, not 1024 x 768").arg(into.width()).arg(into.height())};
+        return wrongSize(into.size());
     // The format the backing store draws without converting.
     return {into.convertToFormat(QImage::Format_RGB32), {}};
 }
