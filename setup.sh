@@ -34,6 +34,15 @@ install_missing() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 }
 
+# A desktop install leaves the font caches built; a minimal one may not, and
+# then the first program to start on a display (the window manager, the
+# viewer) spends seconds building them. Quick when they are up to date; as a
+# user without root it builds that user's own caches.
+build_font_caches() {
+    command -v fc-cache >/dev/null 2>&1 || return 0
+    fc-cache || echo "setup.sh: fc-cache failed; the first start may be slow" >&2
+}
+
 build() { # build-dir, extra cmake arguments
     local dir=$1; shift
     cmake -S "$here" -B "$dir" -G Ninja "$@"
@@ -43,6 +52,7 @@ build() { # build-dir, extra cmake arguments
 case "$mode" in
 run)
     install_missing "${build_packages[@]}"
+    build_font_caches
     build "$here/build"
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
         die "no display to open the window on; start one first, for example:
@@ -52,6 +62,7 @@ run)
     ;;
 test|sanitize)
     install_missing "${build_packages[@]}" "${test_packages[@]}"
+    build_font_caches
     if [ "$mode" = test ]; then
         dir=$here/build
         flags=()

@@ -10,13 +10,16 @@ set(ENGINE_VIEWER_SANITIZER_ENV
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
 )
 
-# engine_viewer_add_test(NAME target [OFFSCREEN | DISPLAY] [ARGS ...])
-#   OFFSCREEN: runs on Qt's offscreen platform.
-#   DISPLAY:   runs on a private Xvfb display with openbox.
+# engine_viewer_add_test(NAME target [OFFSCREEN | DISPLAY [DISPLAY_OPTIONS ...]]
+#                        [TIMEOUT seconds] [ARGS ...] [LABELS ...])
+#   OFFSCREEN:       runs on Qt's offscreen platform.
+#   DISPLAY:         runs on a private Xvfb display with openbox; DISPLAY_OPTIONS
+#                    go to tests/with-display.sh (another window manager set-up).
+#   TIMEOUT:         60 s unless given, so that a hung test fails on its own.
 function(engine_viewer_add_test name target)
-    cmake_parse_arguments(PARSE_ARGV 2 arg "OFFSCREEN;DISPLAY" "" "ARGS;LABELS")
+    cmake_parse_arguments(PARSE_ARGV 2 arg "OFFSCREEN;DISPLAY" "TIMEOUT" "ARGS;LABELS;DISPLAY_OPTIONS")
     if(arg_DISPLAY)
-        add_test(NAME ${name} COMMAND ${ENGINE_VIEWER_WITH_DISPLAY} $<TARGET_FILE:${target}> ${arg_ARGS})
+        add_test(NAME ${name} COMMAND ${ENGINE_VIEWER_WITH_DISPLAY} ${arg_DISPLAY_OPTIONS} $<TARGET_FILE:${target}> ${arg_ARGS})
     else()
         add_test(NAME ${name} COMMAND ${target} ${arg_ARGS})
     endif()
@@ -24,7 +27,10 @@ function(engine_viewer_add_test name target)
     if(arg_OFFSCREEN)
         list(APPEND environment "QT_QPA_PLATFORM=offscreen" "XDG_RUNTIME_DIR=${ENGINE_VIEWER_TEST_RUNTIME_DIR}")
     endif()
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" LABELS "${arg_LABELS}")
+    if(NOT arg_TIMEOUT)
+        set(arg_TIMEOUT 60)
+    endif()
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" LABELS "${arg_LABELS}" TIMEOUT ${arg_TIMEOUT})
 endfunction()
 
 # The toolkit wants a private runtime directory; offscreen tests share this one.

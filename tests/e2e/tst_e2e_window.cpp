@@ -53,7 +53,10 @@ void WindowTest::windowProperties()
     // Typed keys reach it from the start, without the user clicking into it first.
     QVERIFY2(viewer.waitForFocus(), qPrintable(viewer.error()));
 
-    // Neither larger nor smaller: the window manager must not offer resizing.
+    // What the program asks of the window manager: a fixed size, and no
+    // minimise, maximise or close. Whether the manager still draws its own
+    // buttons (openbox does, on every window) is the manager's choice.
+    // Neither larger nor smaller:
     const QByteArray hints = viewer.property(QStringLiteral("WM_NORMAL_HINTS"));
     QVERIFY2(!hints.isEmpty(), qPrintable(viewer.error()));
     const std::optional<QSize> minimum = xprop::sizeHint(hints, "minimum");

@@ -72,6 +72,7 @@ private slots:
     void escapeEndsAndChangesNothing();
     void keysByRunState_data();
     void keysByRunState();
+    void clickSavesAndRestoresRunState_data();
     void clickSavesAndRestoresRunState();
     void twoClicksLeaveRunStateAsItWas_data();
     void twoClicksLeaveRunStateAsItWas();
@@ -373,7 +374,7 @@ void tst_Player::escapeEndsAndChangesNothing()
     Player player = playerIn(runningBackwards, 9);
     player.nm = 1;
 
-    QCOMPARE(player.keyPress(escapeCode), Player::Reaction::End);
+    QCOMPARE(player.keyPress(std::int16_t{27}), Player::Reaction::End);
 
     QCOMPARE(player.n, runningBackwards.n);
     QCOMPARE(player.m, runningBackwards.m);
@@ -417,31 +418,47 @@ void tst_Player::keysByRunState()
     QTEST(cycleStep(player), "laterStep");
 }
 
+void tst_Player::clickSavesAndRestoresRunState_data()
+{
+    QTest::addColumn<RunState>("state");
+    QTest::addColumn<int>("step");
+    QTest::newRow("running forwards") << runningForwards << 1;
+    QTest::newRow("running backwards") << runningBackwards << -1;
+}
+
+// A click saves the run, a move in mouse mode stops it in place, and the
+// click that leaves mouse mode brings the run back in its direction.
 void tst_Player::clickSavesAndRestoresRunState()
 {
-    Player player = playerIn(runningForwards, 7);
+    QFETCH(RunState, state);
+    QFETCH(int, step);
+    Player player = playerIn(state, 7);
     player.k = 123.5f;
     player.yyy = 4.0f;
 
     player.click();
     QCOMPARE(player.nm, std::int16_t(1));
-    QCOMPARE(player.n1, runningForwards.n);
-    QCOMPARE(player.mm1, runningForwards.mm);
-    QCOMPARE(player.m1, runningForwards.m);
-    QCOMPARE(player.n, runningForwards.n); // copies: the run goes on
+    QCOMPARE(player.n1, state.n);
+    QCOMPARE(player.mm1, state.mm);
+    QCOMPARE(player.m1, state.m);
+    QCOMPARE(player.n, state.n); // copies: the run goes on
+    QCOMPARE(cycleStep(player), step);
 
-    player.keyPress('.');
-    player.applyCommandRules(); // stops in place
+    QCOMPARE(player.mouseMove(0, 0, 3.0f, 9.0f), Player::Reaction::Continue);
+    QCOMPARE(cycleStep(player), 0); // stops in place
+    QCOMPARE(player.m, std::int16_t(0));
+    QCOMPARE(player.mm, std::int16_t(0));
     player.click();
 
     QCOMPARE(player.nm, std::int16_t(0));
-    QCOMPARE(player.n, runningForwards.n);
-    QCOMPARE(player.mm, runningForwards.mm);
-    QCOMPARE(player.m, runningForwards.m);
-    QCOMPARE(std::get<float>(player.k), 123.5f);
-    QCOMPARE(player.l, std::int16_t(7));
-    QCOMPARE(player.yyy, 4.0f);
-    QCOMPARE(cycleStep(player), 1);
+    QCOMPARE(player.n, state.n);
+    QCOMPARE(player.mm, state.mm);
+    QCOMPARE(player.m, state.m);
+    QCOMPARE(std::get<std::int16_t>(player.k), std::int16_t(10000)); // the last move's pace stays
+    QCOMPARE(player.l, std::int16_t((frameCount + 7 + step) % frameCount));
+    QCOMPARE(player.yyy, 9.0f);
+    QCOMPARE(cycleStep(player), step);
+    QCOMPARE(cycleStep(player), step);
 }
 
 void tst_Player::twoClicksLeaveRunStateAsItWas_data()
