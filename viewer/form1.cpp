@@ -6,6 +6,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QIcon>
+#include <QResizeEvent>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -89,6 +91,43 @@ bool Form1::event(QEvent *event)
             m_untilActivated->exit();
     }
     return QWidget::event(event);
+}
+
+// A start-up window is active once shown; ask for that, since without a window
+// manager, or with one that does not focus new windows, nothing else would.
+void Form1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_activated)
+        return;
+    activateWindow();
+    connect(windowHandle(), &QWindow::windowStateChanged, this, &Form1::windowStateAsked, Qt::UniqueConnection);
+}
+
+// The window keeps its fixed size. A frame that offers maximising anyway (the
+// toolkit's own, on Wayland) can have the larger size imposed on it, and a
+// window that does not then take it exactly is disconnected. So the limit is
+// lifted the moment maximising is asked for, the normal state asked back as
+// soon as the larger one has come, and the limit restored once the size is back.
+void Form1::windowStateAsked(Qt::WindowState state)
+{
+    if (state == Qt::WindowMaximized || state == Qt::WindowFullScreen)
+        windowHandle()->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+}
+
+void Form1::changeEvent(QEvent *event)
+{
+    constexpr Qt::WindowStates larger = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (event->type() == QEvent::WindowStateChange && (windowState() & larger))
+        setWindowState(windowState() & ~larger);
+    QWidget::changeEvent(event);
+}
+
+void Form1::resizeEvent(QResizeEvent *event)
+{
+    if (QWindow *window = windowHandle(); window && event->size() == clientSize && window->maximumSize() != clientSize)
+        window->setMaximumSize(clientSize);
+    QWidget::resizeEvent(event);
 }
 
 void Form1::closeEvent(QCloseEvent *event)

@@ -40,6 +40,9 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -48,6 +51,7 @@ private:
     void picture1KeyPress(std::int16_t keyAscii);
     void picture1MouseMove(std::int16_t button, std::int16_t shift, float x, float y);
     void endProgram(int status);
+    void windowStateAsked(Qt::WindowState state);
 
     Player m_player;
     std::array<QImage, frameCount> frames;

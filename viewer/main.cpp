@@ -1,3 +1,4 @@
+#include "applicationstart.h"
 #include "form1.h"
 #include "framedecoder.h"
 
@@ -7,11 +8,12 @@
 
 int main()
 {
-    // The program takes no arguments: the toolkit sees only the program's name.
-    static char name[] = "engine-viewer";
-    static char *arguments[] = {name, nullptr};
-    static int argumentCount = 1;
-    QApplication app(argumentCount, arguments);
+    ApplicationStart::makeStandardStreamsValid();
+    // The program takes no arguments: the toolkit sees only the program's
+    // name and the platform chosen for it.
+    ApplicationStart start;
+    QApplication app(start.argumentCount(), start.arguments());
+    start.finish();
 
     // Decoding may only start once the application exists: the image plugins
     // read the library paths, which its construction resets.

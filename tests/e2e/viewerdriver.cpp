@@ -16,6 +16,7 @@
 #include <thread>
 
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace e2e {
 
@@ -46,6 +47,11 @@ QString keysymOf(char character)
 }
 
 } // namespace
+
+QString viewerProgram()
+{
+    return QStringLiteral(ENGINE_VIEWER_BINARY);
+}
 
 int frameAfter(int frame, int steps)
 {
@@ -263,9 +269,14 @@ Viewer::~Viewer()
     end();
 }
 
+void Viewer::closeStandardErrorAtStart()
+{
+    m_process.setChildProcessModifier([] { ::close(STDERR_FILENO); });
+}
+
 bool Viewer::start()
 {
-    m_process.setProgram(QStringLiteral(ENGINE_VIEWER_BINARY));
+    m_process.setProgram(viewerProgram());
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start();
     if (!m_process.waitForStarted(toolTimeoutMs)) {
@@ -555,9 +566,17 @@ bool Viewer::xdotool(const QStringList &arguments)
     return true;
 }
 
+bool Viewer::hasFocus()
+{
+    const ToolResult result = runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("-f")});
+    return result.ok() && result.out.trimmed() == m_windowId.toLatin1();
+}
+
+// Activated through the window manager only when it is not focused already,
+// so that typing also works on a display without one.
 bool Viewer::focus()
 {
-    return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_windowId});
+    return hasFocus() || xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_windowId});
 }
 
 bool Viewer::typeCharacter(char character)

@@ -23,6 +23,9 @@ namespace e2e {
 inline constexpr int frameCount = 24;
 inline constexpr QSize clientSize{1018, 736};
 
+// The engine-viewer binary under test.
+QString viewerProgram();
+
 // The frame `steps` frames after `frame`, wrapping around the 24.
 int frameAfter(int frame, int steps);
 
@@ -105,6 +108,11 @@ public:
     Viewer(const Viewer &) = delete;
     Viewer &operator=(const Viewer &) = delete;
 
+    // How the program is launched: its environment, and whether it starts
+    // with its standard error closed. Set before start().
+    void setEnvironment(const QProcessEnvironment &environment) { m_process.setProcessEnvironment(environment); }
+    void closeStandardErrorAtStart();
+
     // Starts the program and waits until its window is shown.
     bool start();
     // Waits until the animation has left frame 0, the one shown while loading.
@@ -166,6 +174,7 @@ public:
     QByteArray sanitizerReport();
 
 private:
+    bool hasFocus();
     bool focus();
     QString endDescription() const;
     bool pressKey(const QString &keysym);

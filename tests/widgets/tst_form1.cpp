@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <functional>
 
@@ -43,9 +45,28 @@ public:
         ++passes;
         if (beforePass)
             beforePass(passes);
-        if (passes == 100000) // a test that forgot to end the program
-            post(new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b")));
         return Form1::pumpEvents();
+    }
+
+    // Form1::run() with a bound: a form that has not ended within 20 s (never
+    // activated, or a test that forgot to end the program) is closed, and -1
+    // returned with a warning that says what was waited for.
+    int runBounded()
+    {
+        bool overdue = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, this, [&] {
+            overdue = true;
+            QCoreApplication::postEvent(this, new QCloseEvent);
+        });
+        watchdog.start(20000);
+        const int status = run();
+        if (!overdue)
+            return status;
+        qWarning("the form did not end within 20 s: %s, %d pump passes, %zu frames shown",
+                 fills == 0 ? "never activated" : "activated", passes, shown.size());
+        return -1;
     }
 
     void post(QEvent *event) { QCoreApplication::postEvent(picture1(), event); }
@@ -80,6 +101,7 @@ private slots:
     void holdersAreHiddenAndListedInTheirOrder();
     void frameEntriesComeFromHoldersByNumber_data();
     void frameEntriesComeFromHoldersByNumber();
+    void keepsItsSizeWhenMaximisingIsAsked();
     void pictureIsDrawnUnscaledFromTheTopLeft();
     void positionsInTheAreasScale_data();
     void positionsInTheAreasScale();
@@ -197,6 +219,26 @@ void tst_Form1::frameEntriesComeFromHoldersByNumber()
     QCOMPARE(form.frame(entry).constBits(), pictures[entry].constBits());
 }
 
+// As a frame's own maximise button asks: the window may have to take the
+// larger size for a moment (so the limit goes at once), then it is normal and
+// of its fixed size again.
+void tst_Form1::keepsItsSizeWhenMaximisingIsAsked()
+{
+    Form1 form(pictures);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QWindow *window = form.windowHandle();
+
+    window->setWindowStates(Qt::WindowMaximized);
+
+    QCOMPARE(window->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    QTRY_COMPARE(form.windowState(), Qt::WindowNoState);
+    QTRY_COMPARE(form.size(), Form1::clientSize);
+    QTRY_COMPARE(window->maximumSize(), Form1::clientSize);
+    QCOMPARE(window->minimumSize(), Form1::clientSize);
+    QVERIFY(!form.hasEnded());
+}
+
 void tst_Form1::pictureIsDrawnUnscaledFromTheTopLeft()
 {
     Form1 form(pictures);
@@ -270,7 +312,7 @@ void tst_Form1::loadingCountsAndFirstPass()
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
-    QCOMPARE(form.run(), 0);
+    QCOMPARE(form.runBounded(), 0);
 
     QCOMPARE(fillsAtFirstPass, 2);
     QVERIFY(entryZeroOnViewAtFirstPass);
@@ -291,7 +333,7 @@ void tst_Form1::playerWaitsForTheFirstActivation()
     };
     form.show();
 
-    QCOMPARE(form.run(), 0); // waits in the event loop until activated
+    QCOMPARE(form.runBounded(), 0); // waits in the event loop until activated
 
     QVERIFY(form.isActiveWindow());
     QCOMPARE(form.passes, 30);
@@ -314,7 +356,7 @@ void tst_Form1::laterActivationsRunNothing()
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
-    QCOMPARE(form.run(), 0);
+    QCOMPARE(form.runBounded(), 0);
 
     QCOMPARE(form.fills, 24);
     QCOMPARE(form.shown, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
@@ -358,7 +400,7 @@ void tst_Form1::ending()
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
-    QCOMPARE(form.run(), 0);
+    QCOMPARE(form.runBounded(), 0);
 
     QVERIFY(form.hasEnded());
     QCOMPARE(form.passes, pass);
@@ -450,7 +492,7 @@ void tst_Form1::paceFaultEndsWithAnError()
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
-    QCOMPARE(form.run(), 1);
+    QCOMPARE(form.runBounded(), 1);
 
     QCOMPARE(form.passes, 28);
     QCOMPARE(std::get<float>(form.player().k), 7.5f);
