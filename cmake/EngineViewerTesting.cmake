@@ -1,6 +1,7 @@
 # Registering tests: with the sanitizer settings, on the offscreen platform or
 # on a private X display.
 set(ENGINE_VIEWER_WITH_DISPLAY ${PROJECT_SOURCE_DIR}/tests/with-display.sh)
+set(ENGINE_VIEWER_WITH_WESTON ${PROJECT_SOURCE_DIR}/tests/with-weston.sh)
 
 # Sanitizer reports fail the test; leaks inside the system's own libraries are
 # not ours to fix and are suppressed.
@@ -10,16 +11,19 @@ set(ENGINE_VIEWER_SANITIZER_ENV
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
 )
 
-# engine_viewer_add_test(NAME target [OFFSCREEN | DISPLAY [DISPLAY_OPTIONS ...]]
+# engine_viewer_add_test(NAME target [OFFSCREEN | DISPLAY [DISPLAY_OPTIONS ...] | WAYLAND]
 #                        [TIMEOUT seconds] [ARGS ...] [LABELS ...])
 #   OFFSCREEN:       runs on Qt's offscreen platform.
 #   DISPLAY:         runs on a private Xvfb display with openbox; DISPLAY_OPTIONS
 #                    go to tests/with-display.sh (another window manager set-up).
+#   WAYLAND:         runs as a client of a private headless weston.
 #   TIMEOUT:         60 s unless given, so that a hung test fails on its own.
 function(engine_viewer_add_test name target)
-    cmake_parse_arguments(PARSE_ARGV 2 arg "OFFSCREEN;DISPLAY" "TIMEOUT" "ARGS;LABELS;DISPLAY_OPTIONS")
+    cmake_parse_arguments(PARSE_ARGV 2 arg "OFFSCREEN;DISPLAY;WAYLAND" "TIMEOUT" "ARGS;LABELS;DISPLAY_OPTIONS")
     if(arg_DISPLAY)
         add_test(NAME ${name} COMMAND ${ENGINE_VIEWER_WITH_DISPLAY} ${arg_DISPLAY_OPTIONS} $<TARGET_FILE:${target}> ${arg_ARGS})
+    elseif(arg_WAYLAND)
+        add_test(NAME ${name} COMMAND ${ENGINE_VIEWER_WITH_WESTON} $<TARGET_FILE:${target}> ${arg_ARGS})
     else()
         add_test(NAME ${name} COMMAND ${target} ${arg_ARGS})
     endif()

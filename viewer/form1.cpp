@@ -21,6 +21,8 @@ namespace {
 constexpr int holderOrder[frameCount] = {24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 12,
                                          11, 13, 10, 9,  8,  7,  6,  5,  4,  3,  2,  1};
 
+constexpr Qt::WindowStates largerStates = Qt::WindowMaximized | Qt::WindowFullScreen;
+
 } // namespace
 
 Form1::Form1(const std::array<QImage, frameCount> &pictures, QWidget *parent)
@@ -107,20 +109,26 @@ void Form1::showEvent(QShowEvent *event)
 // The window keeps its fixed size. A frame that offers maximising anyway (the
 // toolkit's own, on Wayland) can have the larger size imposed on it, and a
 // window that does not then take it exactly is disconnected. So the limit is
-// lifted the moment maximising is asked for, the normal state asked back as
-// soon as the larger one has come, and the limit restored once the size is back.
+// lifted the moment maximising is asked for, the normal state is asked back
+// once the larger one has come, and the limit restored once the size is back.
 void Form1::windowStateAsked(Qt::WindowState state)
 {
-    if (state == Qt::WindowMaximized || state == Qt::WindowFullScreen)
+    if (largerStates.testFlag(state))
         windowHandle()->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 }
 
 void Form1::changeEvent(QEvent *event)
 {
-    constexpr Qt::WindowStates larger = Qt::WindowMaximized | Qt::WindowFullScreen;
-    if (event->type() == QEvent::WindowStateChange && (windowState() & larger))
-        setWindowState(windowState() & ~larger);
+    // Queued, so that the larger size is drawn first: a compositor may ignore
+    // a request that comes before that.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & largerStates))
+        QMetaObject::invokeMethod(this, &Form1::backToNormalState, Qt::QueuedConnection);
     QWidget::changeEvent(event);
+}
+
+void Form1::backToNormalState()
+{
+    setWindowState(windowState() & ~largerStates);
 }
 
 void Form1::resizeEvent(QResizeEvent *event)

@@ -52,6 +52,7 @@ private:
     void picture1MouseMove(std::int16_t button, std::int16_t shift, float x, float y);
     void endProgram(int status);
     void windowStateAsked(Qt::WindowState state);
+    void backToNormalState();
 
     Player m_player;
     std::array<QImage, frameCount> frames;
