@@ -24,6 +24,10 @@ public:
     using Form1::Form1;
 
     std::function<void(int pass)> beforePass;
+    // When set, the first pass of play gives the player the quickest pace
+    // (k = 0, as a move along the top edge does), so that later cycles do
+    // not each wait out the start pace.
+    bool quicken = false;
     int passes = 0;
     int fills = 0;
     std::vector<int> shown;
@@ -41,6 +45,8 @@ public:
     bool pumpEvents() override
     {
         ++passes;
+        if (quicken && passes == frameCount)
+            player().k = 0.0f;
         if (beforePass)
             beforePass(passes);
         if (passes == 100000) // a test that forgot to end the program
@@ -289,6 +295,7 @@ void tst_Form1::playerWaitsForTheFirstActivation()
         if (pass == 30)
             form.postKey(QStringLiteral("\x1b"), Qt::Key_Escape);
     };
+    form.quicken = true;
     form.show();
 
     QCOMPARE(form.run(), 0); // waits in the event loop until activated
@@ -311,6 +318,7 @@ void tst_Form1::laterActivationsRunNothing()
         if (pass == 30)
             form.postKey(QStringLiteral("\x1b"), Qt::Key_Escape);
     };
+    form.quicken = true;
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
@@ -355,6 +363,7 @@ void tst_Form1::ending()
             QCoreApplication::postEvent(&form, new QCloseEvent);
         form.postKey(QStringLiteral("+"), Qt::Key_Plus); // never handled
     };
+    form.quicken = true;
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
@@ -447,6 +456,7 @@ void tst_Form1::paceFaultEndsWithAnError()
             emit form.picture1()->mouseMove(0, 0, 1e30f, 1e30f);
         }
     };
+    form.quicken = true;
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
