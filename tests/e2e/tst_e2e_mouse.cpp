@@ -138,7 +138,7 @@ void MouseTest::queuedMovesAreEachJudged()
     const int standing = viewer.waitForStandingFrame();
     QVERIFY2(standing >= 0, qPrintable(viewer.error()));
     const QString outcome = standing == frameAfter(frame, -1) ? QStringLiteral("a step backwards: only the last move arrived")
-        : standing == frame ? QStringLiteral("no step: the two moves came in separate pump passes")
+        : standing == frame ? QStringLiteral("no step: the moves came in separate pump passes, or none came")
                             : QStringLiteral("frame %1").arg(standing);
     QVERIFY2(standing == frameAfter(frame, 1),
              qPrintable(QStringLiteral("expected a step forwards from frame %1, got %2").arg(frame).arg(outcome)));
