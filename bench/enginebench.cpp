@@ -1,5 +1,5 @@
-// Figures for the viewer's start-up, decoding, memory, pause count and cycle
-// rate, printed as a table with the goal beside each. It reports and never
+// Figures for the viewer's start-up, decoding, memory, pause count, pace and
+// cycle rate, printed as a table with the goal beside each. It reports and never
 // judges: the exit status is non-zero only when something did not work at
 // all (the viewer would not start, a picture would not decode, ...).
 //
@@ -43,9 +43,10 @@ struct Settings
     int startupRuns = 10;
     std::chrono::milliseconds animateBeforeMemory = 1000ms;
     int decodeRuns = 7;
-    std::vector<std::int32_t> pauseCounts{1000000, 10000000, 100000000};
+    std::vector<std::int32_t> pauseCounts{100000, 1000000, 10000000};
     int pauseRepeats = 5;
     std::chrono::milliseconds cycleSlice = 250ms;
+    int paceRounds = 8;
     int cycleRounds = 20;
     int growthCycles = 100000;
 
@@ -56,9 +57,9 @@ struct Settings
         s.startupRuns = 3;
         s.animateBeforeMemory = 300ms;
         s.decodeRuns = 1;
-        s.pauseCounts = {1000000, 10000000};
         s.pauseRepeats = 1;
         s.cycleSlice = 250ms;
+        s.paceRounds = 1;
         s.cycleRounds = 1;
         s.growthCycles = 1000;
         return s;
@@ -301,7 +302,11 @@ void measurePauseCount(const Settings &settings)
         }
         return fastest;
     };
+    const auto perPass = [](double ms, std::int64_t passes) {
+        return Report::number(ms * 1e6 / static_cast<double>(passes), 2) + " ns";
+    };
 
+    // Every pass really made: the time grows with k in proportion.
     double previous = 0.0;
     for (std::size_t i = 0; i < settings.pauseCounts.size(); ++i) {
         const std::int32_t k = settings.pauseCounts[i];
@@ -309,7 +314,7 @@ void measurePauseCount(const Settings &settings)
         const double ms = best(PauseLength{k}, passes);
         const QString label = QStringLiteral("k = %L1 (32-bit)").arg(k);
         Report::figure(label + ", time", milliseconds(ms));
-        Report::figure(label + ", per pass", Report::number(ms * 1e6 / static_cast<double>(passes), 3) + " ns");
+        Report::figure(label + ", per pass", perPass(ms, passes));
         if (i > 0 && previous > 0.0)
             Report::figure(QStringLiteral("time(k = %L1) / time(k = %L2)").arg(k).arg(settings.pauseCounts[i - 1]),
                            Report::number(ms / previous, 2), QStringLiteral("expected near 10"));
@@ -318,14 +323,13 @@ void measurePauseCount(const Settings &settings)
     // The pointer sets the pace as a float: the same count, from another bound.
     std::int64_t passes = 0;
     const double ms = best(PauseLength{1.0e6f}, passes);
-    Report::figure(QStringLiteral("k = 1e6 (float), per pass"),
-                   Report::number(ms * 1e6 / static_cast<double>(passes), 3) + " ns");
+    Report::figure(QStringLiteral("k = 1e6 (float), per pass"), perPass(ms, passes));
     std::int64_t none = -1;
     best(PauseLength{-1.0f}, none);
     Report::figure(QStringLiteral("k = -1.0 (float), passes made"), QString::number(none), QStringLiteral("expected 0"));
 }
 
-// ---------------------------------------------------------------- 5. and 6. cycles
+// ---------------------------------------------------------------- 5. and 6. pace and cycles
 
 // Counts the pictures the area really paints, so that a cycle rate above the
 // paint rate is seen for what it is.
@@ -367,7 +371,7 @@ Rate runFor(std::chrono::milliseconds duration, PaintCounter &counter, const std
 
 bool measureCycles(const Settings &settings, const std::array<QImage, frameCount> &pictures)
 {
-    Report::section("5. Cycle rate in a shown Form1 (pause k = -1.0: no pass)");
+    Report::section("5. Pace and cycle rate in a shown Form1");
     Form1 form(pictures);
     form.show();
     if (!QTest::qWaitForWindowExposed(&form, 10000))
@@ -376,7 +380,6 @@ bool measureCycles(const Settings &settings, const std::array<QImage, frameCount
         form.fillFrame(entry);
     Player &player = form.player();
     player.setStartValues();
-    player.k = -1.0f;
     PaintCounter counter;
     form.picture1()->installEventFilter(&counter);
 
@@ -386,6 +389,41 @@ bool measureCycles(const Settings &settings, const std::array<QImage, frameCount
         form.showFrame(player.l);
         return player.delay(form);
     };
+
+    // Frames per second at the start pace and at the paces that mouse moves
+    // set, each round trying every pace in turn.
+    const struct
+    {
+        const char *what;
+        PauseLength k;
+    } paces[] = {
+        {"start pace, k = 1,000,000 (32-bit)", std::int32_t{1000000}},
+        {"top or left edge, k = 0 (float)", 0.0f},
+        {"visible lower right, k = 8,513 (float)", 8513.0f},
+        {"mouse mode, k = 10,000 (16-bit)", std::int16_t{10000}},
+    };
+    std::vector<std::vector<double>> rates(std::size(paces));
+    for (int round = 0; round < settings.paceRounds; ++round) {
+        for (std::size_t i = 0; i < std::size(paces); ++i) {
+            player.k = paces[i].k;
+            rates[i].push_back(runFor(settings.cycleSlice, counter, playerCycle).cycles);
+        }
+    }
+    Report::note(QStringLiteral("frames shown per second, median of %1 x %2 ms each:")
+                     .arg(settings.paceRounds)
+                     .arg(settings.cycleSlice.count()));
+    const double startRate = Report::median(rates[0]);
+    for (std::size_t i = 0; i < std::size(paces); ++i) {
+        const double rate = Report::median(rates[i]);
+        Report::figure(QString::fromLatin1(paces[i].what), Report::number(rate, 1) + " /s",
+                       i == 0 ? QStringLiteral("goal 20 to 40 /s") : QString());
+        if (i > 0 && startRate > 0.0)
+            Report::figure(QStringLiteral("  ratio to the start pace"), Report::number(rate / startRate, 1),
+                           QStringLiteral("goal >= 10"));
+    }
+
+    // With no pass at all, the player's cycle against the least a cycle needs.
+    player.k = -1.0f;
     // Only what no player can do without: put a picture up and pump.
     int next = 0;
     const auto bareCycle = [&] {
@@ -418,7 +456,7 @@ bool measureCycles(const Settings &settings, const std::array<QImage, frameCount
 
     const QString of = QStringLiteral(", median of %1 x %2 ms").arg(settings.cycleRounds).arg(settings.cycleSlice.count());
     const auto perSecond = [](double value) { return Report::number(value, 0) + " /s"; };
-    Report::figure("player cycles" + of, perSecond(Report::median(played)));
+    Report::figure("player cycles, k = -1.0" + of, perSecond(Report::median(played)));
     Report::figure(QStringLiteral("  pictures painted meanwhile"), perSecond(Report::median(playedPaints)));
     Report::figure("bare showFrame + pumpEvents" + of, perSecond(Report::median(bare)));
     Report::figure(QStringLiteral("  pictures painted meanwhile"), perSecond(Report::median(barePaints)));
@@ -453,7 +491,7 @@ void usage(FILE *to)
 {
     std::fprintf(to,
                  "usage: engine-viewer-bench [--short]\n"
-                 "  Prints start-up, decoding, memory, pause-count and cycle-rate figures.\n"
+                 "  Prints start-up, decoding, memory, pause-count, pace and cycle-rate figures.\n"
                  "  --short  each measurement once, quickly: a smoke run, not figures to go by.\n"
                  "  Needs an X display with a window manager, e.g. tests/with-display.sh engine-viewer-bench\n");
 }

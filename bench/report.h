@@ -18,6 +18,13 @@ inline void section(const char *title)
     std::fflush(stdout);
 }
 
+// A line that says what the figures below it have in common.
+inline void note(const QString &text)
+{
+    std::printf("  %s\n", qPrintable(text));
+    std::fflush(stdout);
+}
+
 inline void figure(const QString &what, const QString &value, const QString &goal = {})
 {
     if (goal.isEmpty())

@@ -14,6 +14,10 @@ int main()
     ApplicationStart start;
     QApplication app(start.argumentCount(), start.arguments());
     start.finish();
+    // In mouse mode every pointer move counts, judged against the one before,
+    // so the moves that queue up during a pause must not be merged into the
+    // last. After the construction: the X11 platform turns merging on in it.
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
 
     // Decoding may only start once the application exists: the image plugins
     // read the library paths, which its construction resets.

@@ -50,16 +50,59 @@ constexpr CommandKey commandKeys[] = {
 // Rounding to single precision overflows from here on (round to nearest even).
 constexpr double singleOverflow = 0x1.ffffffp+127;
 
+// The pause keeps its counter scrambled by an invertible mix, rounds of
+// x ^= x >> 32 (its own inverse) and a multiply by an odd constant, so that
+// each pass has a fixed amount of work to do; the rounds set the pace.
+constexpr int mixRounds = 10;
+constexpr std::uint64_t mixFactor = 0x9e3779b97f4a7c15;
+
+constexpr std::uint64_t inverseFactor()
+{
+    std::uint64_t inverse = mixFactor; // right in the lowest 3 bits; each step doubles that
+    for (int step = 0; step < 5; ++step)
+        inverse *= 2 - mixFactor * inverse;
+    return inverse;
+}
+constexpr std::uint64_t unmixFactor = inverseFactor();
+static_assert(mixFactor * unmixFactor == 1);
+
+constexpr std::uint64_t scrambled(std::uint64_t value)
+{
+    for (int round = 0; round < mixRounds; ++round) {
+        value ^= value >> 32;
+        value *= mixFactor;
+    }
+    return value;
+}
+
+constexpr std::uint64_t unscrambled(std::uint64_t value)
+{
+    for (int round = 0; round < mixRounds; ++round) {
+        value *= unmixFactor;
+        value ^= value >> 32;
+    }
+    return value;
+}
+
+static_assert(unscrambled(scrambled(1000001)) == 1000001);
+
 } // namespace
 
 std::int64_t countPause(const PauseLength &k)
 {
     const std::int64_t last = lastPass(k);
-    // volatile: every pass is really made, whatever the optimiser sees.
-    volatile std::int64_t counter = 0;
-    while (counter <= last)
-        counter = counter + 1;
-    return counter;
+    // A pass costs one chain of 2 x mixRounds dependent multiplies and
+    // xor-shifts (unscramble, add 1, scramble again), about 30 ns on the
+    // development machine. The volatile store and reload hide the round trip
+    // from the optimiser, and each pass needs the result of the one before,
+    // so none can be dropped, merged or overlapped.
+    volatile std::uint64_t counter = scrambled(0);
+    for (;;) {
+        const auto value = static_cast<std::int64_t>(unscrambled(counter));
+        if (value > last)
+            return value;
+        counter = scrambled(static_cast<std::uint64_t>(value) + 1);
+    }
 }
 
 void Player::activate(Platform &platform)

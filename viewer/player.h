@@ -43,16 +43,16 @@ class Player
 public:
     enum class Reaction { Continue, End, FloatingPointError };
 
-    PauseLength k;
-    std::int16_t l = 0;
-    std::int16_t m = 0;
-    std::int16_t mm = 0;
-    std::int16_t n = 0;
-    std::int16_t m1 = 0;
-    std::int16_t mm1 = 0;
-    std::int16_t n1 = 0;
-    std::int16_t nm = 0;
-    float yyy = 0.0f;
+    PauseLength k;         // pause length: the count between frames runs from 0 to k
+    std::int16_t l = 0;    // frame index, 0 to 23: the entry of frames shown
+    std::int16_t m = 0;    // backwards flag: 1 while running backwards
+    std::int16_t mm = 0;   // forwards flag: 1 while running forwards
+    std::int16_t n = 0;    // pending command (see Command), carried out by the next cycle
+    std::int16_t m1 = 0;   // m as it was when mouse mode began
+    std::int16_t mm1 = 0;  // mm as it was when mouse mode began
+    std::int16_t n1 = 0;   // n as it was when mouse mode began
+    std::int16_t nm = 0;   // mouse mode: 1 on, 0 off
+    float yyy = 0.0f;      // pointer's y at the last move in mouse mode
 
     // The body of the window's first activation: load the frame table, set
     // the start values, then play until a handler ends the program.

@@ -15,6 +15,7 @@ class MouseTest : public ViewerTestCase
 private slots:
     void mouseMode_data();
     void mouseMode();
+    void queuedMovesAreEachJudged();
 };
 
 // How the animation goes on once mouse mode is left.
@@ -110,6 +111,37 @@ void MouseTest::mouseMode()
         QVERIFY2(motion.forwards >= 6 && motion.backwards == 0, qPrintable(seen));
     else
         QVERIFY2(motion.backwards >= 6 && motion.forwards == 0, qPrintable(seen));
+}
+
+// Moves that queue up while the program is busy all reach it, each judged
+// against the one before. From a last move at y = 500, one far up to 100
+// and one down to 400 leave a step forwards (the last move went down).
+// Had the queue kept only the last move, it would be judged against 500
+// and step backwards.
+void MouseTest::queuedMovesAreEachJudged()
+{
+    Viewer &viewer = newViewer();
+    int frame = viewer.startStopped();
+    QVERIFY2(frame >= 0, qPrintable(viewer.error()));
+    QVERIFY2(viewer.movePointer(300, 300), qPrintable(viewer.error()));
+    QVERIFY2(viewer.click(), qPrintable(viewer.error()));
+    QVERIFY2(viewer.movePointer(300, 500), qPrintable(viewer.error()));
+    frame = frameAfter(frame, 1);
+    QVERIFY2(viewer.waitForFrame(frame), qPrintable(viewer.error()));
+
+    QVERIFY2(viewer.freeze(), qPrintable(viewer.error()));
+    const bool moved = viewer.movePointer(300, 100) && viewer.movePointer(300, 400);
+    const QString movesError = viewer.error();
+    QVERIFY2(viewer.thaw(), qPrintable(viewer.error()));
+    QVERIFY2(moved, qPrintable(movesError));
+
+    const int standing = viewer.waitForStandingFrame();
+    QVERIFY2(standing >= 0, qPrintable(viewer.error()));
+    const QString outcome = standing == frameAfter(frame, -1) ? QStringLiteral("a step backwards: only the last move arrived")
+        : standing == frame ? QStringLiteral("no step: the moves came in separate pump passes, or none came")
+                            : QStringLiteral("frame %1").arg(standing);
+    QVERIFY2(standing == frameAfter(frame, 1),
+             qPrintable(QStringLiteral("expected a step forwards from frame %1, got %2").arg(frame).arg(outcome)));
 }
 
 QTEST_GUILESS_MAIN(MouseTest)

@@ -507,11 +507,23 @@ bool Viewer::waitUntilFrozen()
     return false;
 }
 
-// The animation runs at hundreds of frames per second, far faster than
-// screenshots can be taken, so sampling it would show frames in no telling
-// order. Instead the program is frozen (SIGSTOP) for each screenshot and let
-// run (SIGCONT) for a moment in between, the moment adjusted so that it moves
-// about one frame. Moments that took far longer than asked (the machine was
+bool Viewer::freeze()
+{
+    return sendSignal(SIGSTOP) && waitUntilFrozen();
+}
+
+bool Viewer::thaw()
+{
+    return sendSignal(SIGCONT);
+}
+
+// At a mouse pace the animation runs at a thousand frames per second and
+// more, far faster than screenshots can be taken, so sampling it would show
+// frames in no telling order. Instead the program is frozen for each
+// screenshot and let run for a moment in between, the moment adjusted so
+// that it moves about one frame: doubled while nothing moved, so that the
+// start pace of some 30 ms a frame is reached in a few looks, halved when it
+// moved too far. Moments that took far longer than asked (the machine was
 // busy) tell nothing about the direction and are left out.
 Motion Viewer::watchInSlowMotion(int steps, int timeoutMs)
 {
@@ -520,8 +532,8 @@ Motion Viewer::watchInSlowMotion(int steps, int timeoutMs)
     const QDeadlineTimer deadline(timeoutMs);
     microseconds moment(1000);
     int previous = -1;
-    if (!sendSignal(SIGSTOP) || !waitUntilFrozen()) {
-        sendSignal(SIGCONT);
+    if (!freeze()) {
+        thaw();
         return motion;
     }
     while (motion.forwards + motion.backwards < steps && !deadline.hasExpired()) {
@@ -535,7 +547,7 @@ Motion Viewer::watchInSlowMotion(int steps, int timeoutMs)
         if (previous >= 0) {
             const int step = frameAfter(frame, -previous);
             if (step == 0) {
-                moment = std::min(moment * 3 / 2, microseconds(100000));
+                moment = std::min(moment * 2, microseconds(250000));
             } else if (step <= 3) {
                 ++motion.forwards;
             } else if (step >= frameCount - 3) {
@@ -545,14 +557,14 @@ Motion Viewer::watchInSlowMotion(int steps, int timeoutMs)
             }
         }
         const auto begin = steady_clock::now();
-        if (!sendSignal(SIGCONT))
+        if (!thaw())
             break;
         std::this_thread::sleep_for(moment);
-        if (!sendSignal(SIGSTOP) || !waitUntilFrozen())
+        if (!freeze())
             break;
         previous = steady_clock::now() - begin > moment * 3 + milliseconds(2) ? -1 : frame;
     }
-    sendSignal(SIGCONT);
+    thaw();
     return motion;
 }
 

@@ -151,6 +151,11 @@ public:
     // steps were seen, or timeoutMs passed.
     Motion watchInSlowMotion(int steps = 6, int timeoutMs = 60000);
 
+    // Stops the process (SIGSTOP) until thaw(); what the display sends it
+    // meanwhile waits in its queue, as it would behind a long pause.
+    bool freeze();
+    bool thaw();
+
     // Types one character with the window focused, as a user would.
     bool typeCharacter(char character);
     bool pressEscape();

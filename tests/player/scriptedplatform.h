@@ -17,6 +17,10 @@ public:
     std::vector<int> shown;
     int passes = 0;
     std::function<bool(int pass)> script;
+    // When set, that player gets the quickest pace (k = 0, as a move along
+    // the top edge gives) after the script of the first pass of play, so
+    // that later cycles do not each wait out the start pace.
+    Player *quicken = nullptr;
 
     void fillFrame(int entry) override { trace.push_back("fill " + std::to_string(entry)); }
     void showFrame(int entry) override
@@ -28,7 +32,10 @@ public:
     {
         trace.push_back("pump");
         ++passes;
-        return script ? script(passes) : true;
+        const bool goesOn = script ? script(passes) : true;
+        if (quicken && passes == frameCount)
+            quicken->k = 0.0f;
+        return goesOn;
     }
 
     // Ends the program in the pass after the given number of further passes.

@@ -221,7 +221,13 @@ void tst_Player::startShowsEntryOneAndCyclesTheTurn()
 {
     Player player;
     ScriptedPlatform platform;
-    platform.endAfter(23 + 26);
+    PauseLength firstPace;
+    platform.script = [&](int pass) {
+        if (pass == frameCount) // the first pass of play
+            firstPace = player.k;
+        return pass < 23 + 26;
+    };
+    platform.quicken = &player;
 
     player.activate(platform);
 
@@ -230,7 +236,8 @@ void tst_Player::startShowsEntryOneAndCyclesTheTurn()
     for (int cycle = 1; cycle <= 26; ++cycle)
         expected.push_back(cycle % 24);
     QCOMPARE(platform.shown, expected);
-    QCOMPARE(std::get<std::int32_t>(player.k), 1000000);
+    QCOMPARE(std::get<std::int32_t>(firstPace), 1000000);
+    QCOMPARE(std::get<float>(player.k), 0.0f); // the loop itself never sets the pace
 }
 
 void tst_Player::loadingLeavesOnlyItsTraces()
@@ -294,6 +301,7 @@ void tst_Player::lastCommandOfAPassWins()
         }
         return pass < 33;
     };
+    platform.quicken = &player;
 
     player.activate(platform);
 
@@ -496,6 +504,7 @@ void tst_Player::emptySaveFromLoadingStandsStill()
             player.click();
         return pass < 31;
     };
+    platform.quicken = &player;
 
     player.activate(platform);
 

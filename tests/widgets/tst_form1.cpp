@@ -26,6 +26,10 @@ public:
     using Form1::Form1;
 
     std::function<void(int pass)> beforePass;
+    // When set, the first pass of play gives the player the quickest pace
+    // (k = 0, as a move along the top edge does), so that later cycles do
+    // not each wait out the start pace.
+    bool quicken = false;
     int passes = 0;
     int fills = 0;
     std::vector<int> shown;
@@ -43,6 +47,8 @@ public:
     bool pumpEvents() override
     {
         ++passes;
+        if (quicken && passes == frameCount)
+            player().k = 0.0f;
         if (beforePass)
             beforePass(passes);
         return Form1::pumpEvents();
@@ -331,6 +337,7 @@ void tst_Form1::playerWaitsForTheFirstActivation()
         if (pass == 30)
             form.postKey(QStringLiteral("\x1b"), Qt::Key_Escape);
     };
+    form.quicken = true;
     form.show();
 
     QCOMPARE(form.runBounded(), 0); // waits in the event loop until activated
@@ -353,6 +360,7 @@ void tst_Form1::laterActivationsRunNothing()
         if (pass == 30)
             form.postKey(QStringLiteral("\x1b"), Qt::Key_Escape);
     };
+    form.quicken = true;
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
@@ -397,6 +405,7 @@ void tst_Form1::ending()
             QCoreApplication::postEvent(&form, new QCloseEvent);
         form.postKey(QStringLiteral("+"), Qt::Key_Plus); // never handled
     };
+    form.quicken = true;
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
@@ -489,6 +498,7 @@ void tst_Form1::paceFaultEndsWithAnError()
             emit form.picture1()->mouseMove(0, 0, 1e30f, 1e30f);
         }
     };
+    form.quicken = true;
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
