@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "framedecoder.h"
 #include "imageholder.h"
 #include "picture1.h"
 
@@ -42,6 +43,11 @@ Form1::Form1(const std::array<QImage, frameCount> &pictures, QWidget *parent)
     connect(m_picture1, &Picture1::mouseMove, this, &Form1::picture1MouseMove);
 }
 
+Form1::Form1(FrameDecoder &decoder, QWidget *parent) : Form1(decoder.pictures(), parent)
+{
+    m_decoder = &decoder;
+}
+
 void Form1::fillFrame(int entry)
 {
     const QString name = QStringLiteral("Image%1").arg(entry + 1);
@@ -69,6 +75,14 @@ int Form1::run()
         m_untilActivated = &untilActivated;
         untilActivated.exec();
         m_untilActivated = nullptr;
+    }
+    // Decoding ran while the window came up; the loading is where the
+    // pictures are first needed.
+    if (!m_ended && m_decoder) {
+        if (const QString error = m_decoder->wait(); !error.isEmpty()) {
+            std::fprintf(stderr, "engine-viewer: %s\n", qPrintable(error));
+            endProgram(1);
+        }
     }
     if (!m_ended)
         activate();

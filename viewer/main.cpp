@@ -3,26 +3,19 @@
 
 #include <QApplication>
 
-#include <cstdio>
-
 int main()
 {
+    // Decoding needs nothing of the toolkit, so it runs on threads of its own
+    // while the window is created, shown and activated.
+    FrameDecoder decoder;
+
     // The program takes no arguments: the toolkit sees only the program's name.
     static char name[] = "engine-viewer";
     static char *arguments[] = {name, nullptr};
     static int argumentCount = 1;
     QApplication app(argumentCount, arguments);
 
-    // Decoding may only start once the application exists: the image plugins
-    // read the library paths, which its construction resets.
-    FrameDecoder decoder;
-    const FrameDecoder::Result decoded = decoder.take();
-    if (!decoded.error.isEmpty()) {
-        std::fprintf(stderr, "engine-viewer: %s\n", qPrintable(decoded.error));
-        return 1;
-    }
-
-    Form1 form(decoded.pictures);
+    Form1 form(decoder);
     form.show();
     return form.run();
 }
