@@ -7,8 +7,12 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QIcon>
+#include <QPixmap>
 
 #include <cstdio>
+
+#include "window16.xpm"
+#include "window32.xpm"
 
 const QString Form1::caption = QStringLiteral(
     "Tolvi   Kestavor Dravenhollt                                            Use: SpaceBar + - / * mouse , .      ESC to Quit");
@@ -27,8 +31,10 @@ Form1::Form1(const std::array<QImage, frameCount> &pictures, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(caption);
-    QIcon icon(QStringLiteral(":/icon/window32.xpm"));
-    icon.addFile(QStringLiteral(":/icon/window16.xpm"));
+    // From the XPM data itself: loading a file would first look through the
+    // image plugins, which costs start-up time and memory.
+    QIcon icon{QPixmap(window32)};
+    icon.addPixmap(QPixmap(window16));
     setWindowIcon(icon);
     setFixedSize(clientSize);
 
