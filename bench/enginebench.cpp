@@ -163,6 +163,7 @@ std::optional<double> decodeAll(Decoding how)
     if (how == Decoding::Parallel) {
         const Clock::time_point start = Clock::now();
         FrameDecoder decoder;
+        decoder.start();
         const QString error = decoder.wait();
         const double ms = millisecondsSince(start);
         if (!error.isEmpty()) {
@@ -534,6 +535,7 @@ int main(int argc, char *argv[])
     std::array<QImage, frameCount> pictures;
     {
         FrameDecoder decoder;
+        decoder.start();
         if (const QString error = decoder.wait(); !error.isEmpty()) {
             fail(error);
             return 1;

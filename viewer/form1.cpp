@@ -76,14 +76,17 @@ bool Form1::pumpEvents()
 // a top-level one.
 int Form1::run()
 {
+    // Decoding takes processor time from whatever runs beside it, so it waits
+    // until the window is shown, when the program itself mostly waits for the
+    // window manager; the loading is where the pictures are first needed.
+    if (m_decoder)
+        m_decoder->start();
     if (!m_activated && !m_ended) {
         QEventLoop untilActivated;
         m_untilActivated = &untilActivated;
         untilActivated.exec();
         m_untilActivated = nullptr;
     }
-    // Decoding ran while the window came up; the loading is where the
-    // pictures are first needed.
     if (!m_ended && m_decoder) {
         if (const QString error = m_decoder->wait(); !error.isEmpty()) {
             std::fprintf(stderr, "engine-viewer: %s\n", qPrintable(error));

@@ -24,8 +24,8 @@ public:
 
     // pictures[i] is carried by the holder numbered i + 1.
     explicit Form1(const std::array<QImage, frameCount> &pictures, QWidget *parent = nullptr);
-    // The holders carry the decoder's pictures while it still decodes them;
-    // run() waits for them before the loading.
+    // The holders carry the decoder's pictures before they are decoded;
+    // run() has them decoded while the window comes up.
     explicit Form1(FrameDecoder &decoder, QWidget *parent = nullptr);
 
     Player &player() { return m_player; }

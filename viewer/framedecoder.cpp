@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -20,10 +21,9 @@ constexpr int frameHeight = 768;
 constexpr int frameStride = frameWidth * 4;
 constexpr std::size_t frameBytes = std::size_t(frameStride) * frameHeight;
 
-// Two threads decode the pictures long before the window is up (see
-// bench/README.md); more would take processor time, memory bandwidth and
-// malloc arenas from the window's own start.
-constexpr int decodingThreads = 2;
+// Enough to decode the pictures while the window is mapped and activated
+// (see bench/README.md); more would only add malloc arenas and stacks.
+constexpr int mostThreads = 4;
 
 // QImage::Format_RGB32 is 0xffRRGGBB in native byte order.
 constexpr TJPF rgb32 = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRX : TJPF_XRGB;
@@ -113,18 +113,21 @@ FrameDecoder::FrameDecoder(const std::array<QByteArray, frameCount> &encoded, bo
         m_pictures[i] = block->picture(i);
     }
     PictureBlock::release(block);
-
-    try {
-        for (int i = 0; i < threadCount(); ++i)
-            m_threads.emplace_back(&FrameDecoder::decodeRemaining, this);
-    } catch (const std::system_error &) {
-        // Fewer threads, or none: wait() decodes what is left.
-    }
 }
 
 int FrameDecoder::threadCount()
 {
-    return decodingThreads;
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, mostThreads);
+}
+
+void FrameDecoder::start()
+{
+    try {
+        while (static_cast<int>(m_threads.size()) < threadCount())
+            m_threads.emplace_back(&FrameDecoder::decodeRemaining, this);
+    } catch (const std::system_error &) {
+        // Fewer threads, or none: wait() decodes what is left.
+    }
 }
 
 FrameDecoder::~FrameDecoder()

@@ -12,10 +12,9 @@
 #include <thread>
 #include <vector>
 
-// Decodes the frame pictures on threads of its own from the moment it is
-// created. It needs neither the application object nor an image plugin, so
-// decoding can overlap the whole of the window's start. Picture i belongs to
-// the holder numbered i + 1.
+// Decodes the frame pictures straight into one block of memory, on threads
+// of its own once started; it needs no image plugin. Picture i belongs to the
+// holder numbered i + 1.
 class FrameDecoder
 {
 public:
@@ -28,14 +27,16 @@ public:
     FrameDecoder(const FrameDecoder &) = delete;
     FrameDecoder &operator=(const FrameDecoder &) = delete;
 
-    // The pictures, from the start: each a view onto its part of one block of
-    // memory that the threads fill. Their pixels are valid only once wait()
-    // has returned no error.
+    // The pictures, from the start: each a view onto its part of the block
+    // that decoding fills. Their pixels are valid only once wait() has
+    // returned no error.
     const std::array<QImage, frameCount> &pictures() const { return m_pictures; }
 
-    // Waits until every picture is decoded. Returns an empty string, or the
-    // first failure in holder order, naming the holder and the reason; the
-    // pictures that failed are then null.
+    // Starts decoding on threadCount() threads.
+    void start();
+    // Decodes what no thread has taken yet, then waits for the threads.
+    // Returns an empty string, or the first failure in holder order, naming
+    // the holder and the reason; the pictures that failed are then null.
     QString wait();
 
     static std::array<QByteArray, frameCount> embeddedPictures();

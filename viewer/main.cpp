@@ -5,16 +5,13 @@
 
 int main()
 {
-    // Decoding needs nothing of the toolkit, so it runs on threads of its own
-    // while the window is created, shown and activated.
-    FrameDecoder decoder;
-
     // The program takes no arguments: the toolkit sees only the program's name.
     static char name[] = "engine-viewer";
     static char *arguments[] = {name, nullptr};
     static int argumentCount = 1;
     QApplication app(argumentCount, arguments);
 
+    FrameDecoder decoder;
     Form1 form(decoder);
     form.show();
     return form.run();

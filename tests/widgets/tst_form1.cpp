@@ -104,6 +104,7 @@ private slots:
 void tst_Form1::initTestCase()
 {
     FrameDecoder decoder;
+    decoder.start();
     const QString error = decoder.wait();
     QVERIFY2(error.isEmpty(), qPrintable(error));
     pictures = decoder.pictures();
@@ -531,7 +532,7 @@ void tst_Form1::loadingWaitsForTheDecoder()
     std::array<QByteArray, frameCount> encoded = FrameDecoder::embeddedPictures();
     if (broken >= 0)
         encoded[broken].truncate(4096);
-    FrameDecoder decoder(encoded); // still decoding while the window is built and shown
+    FrameDecoder decoder(encoded); // run() has it decode them
     ScriptedForm form(decoder);
     form.beforePass = [&](int pass) {
         if (pass == 30)
