@@ -483,7 +483,7 @@ void usage(FILE *to)
 int main(int argc, char *argv[])
 {
     if (argc == 3 && std::strcmp(argv[1], decodeOnceOption) == 0) {
-        // No application object, as in the viewer, where decoding starts first.
+        // No application object: decoding needs none.
         Decoding how = Decoding::Parallel;
         for (const Decoding each : {Decoding::Parallel, Decoding::Serial, Decoding::QtSerial}) {
             if (std::strcmp(argv[2], decodingNames[int(each)]) == 0)
