@@ -12,7 +12,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 mode=${1:-}
 
-build_packages=(g++ cmake ninja-build qt6-base-dev qt6-qpa-plugins libx11-dev libxcb1-dev)
+build_packages=(g++ cmake ninja-build qt6-base-dev qt6-qpa-plugins libturbojpeg0-dev libx11-dev libxcb1-dev)
 test_packages=(xvfb xauth openbox xdotool x11-utils wmctrl imagemagick weston qt6-wayland)
 
 die() { echo "setup.sh: $*" >&2; exit 1; }

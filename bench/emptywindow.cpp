@@ -1,22 +1,49 @@
 // The start-up baseline: the least a Qt widget program can do to put a
-// window on screen, started and watched exactly as the viewer is.
+// picture on screen the way the viewer must, started and watched exactly as
+// the viewer is. Like the viewer, it paints its picture (here a fill) only
+// once the window is first activated.
 #include "emptywindow.h"
 
 #include <QApplication>
-#include <QPalette>
+#include <QEvent>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QTimer>
 #include <QWidget>
+
+namespace {
+
+class ActivatedFill : public QWidget
+{
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowActivate && !m_activated) {
+            m_activated = true;
+            update();
+        }
+        return QWidget::event(event);
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), m_activated ? QColor(QRgb(EmptyWindow::fillColour)) : palette().window());
+    }
+
+private:
+    bool m_activated = false;
+};
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
 
-    QWidget window;
+    ActivatedFill window;
     window.setWindowTitle(QStringLiteral("empty window"));
-    QPalette palette = window.palette();
-    palette.setColor(QPalette::Window, QColor(QRgb(EmptyWindow::fillColour)));
-    window.setPalette(palette);
-    window.setAutoFillBackground(true);
+    window.setAttribute(Qt::WA_OpaquePaintEvent);
     window.setFixedSize(EmptyWindow::clientSize);
     window.show();
 

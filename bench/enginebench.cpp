@@ -19,11 +19,12 @@
 #include "player.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QEvent>
 #include <QFile>
+#include <QImageReader>
 #include <QProcess>
 #include <QThread>
-#include <QThreadPool>
 #include <QTest>
 
 #include <chrono>
@@ -136,62 +137,78 @@ bool measureStartup(const Settings &settings, ScreenProbe &probe, const PictureM
                        milliseconds(Report::median(values)), goal);
         Report::figure(what + ", min", milliseconds(Report::minimum(values)));
     };
-    report(QStringLiteral("engine-viewer, first frame"), figures.viewer, QStringLiteral("goal <= 130 ms on 8 cores"));
-    report(QStringLiteral("empty Qt window, first paint"), figures.empty, QStringLiteral("baseline"));
-    if (!figures.viewer.empty() && !figures.empty.empty())
-        Report::figure("engine-viewer minus empty window, medians",
-                       milliseconds(Report::median(figures.viewer) - Report::median(figures.empty)),
-                       QStringLiteral("the goal leaves ~30 ms over an empty window"));
+    report(QStringLiteral("engine-viewer, first frame"), figures.viewer, {});
+    report(QStringLiteral("empty window, paint on activation"), figures.empty, QStringLiteral("baseline"));
+    if (!figures.viewer.empty() && !figures.empty.empty()) {
+        const double viewer = Report::median(figures.viewer);
+        const double empty = Report::median(figures.empty);
+        Report::figure(QStringLiteral("engine-viewer / empty window, medians"), Report::number(viewer / empty, 2),
+                       QStringLiteral("goal <= 1.10"));
+        Report::figure(QStringLiteral("engine-viewer minus empty window, medians"), milliseconds(viewer - empty));
+    }
     return ok;
 }
 
 // ---------------------------------------------------------------- 2. decoding
 
-enum class Decoding { Parallel, Serial };
+enum class Decoding { Parallel, Serial, QtSerial };
 
-// Decodes all 24 pictures once, in parallel as the viewer does or one after
-// the other on this thread, and returns the milliseconds; every picture is
-// kept to the end in both, as the viewer keeps them.
+const char *const decodingNames[] = {"parallel", "serial", "qt-serial"};
+
+// Decodes all 24 pictures once: in parallel as the viewer does, one after the
+// other on this thread, or one after the other with Qt's own JPEG reader, as
+// the viewer once did; returns the milliseconds. Every picture is kept to the
+// end, as the viewer keeps them.
 std::optional<double> decodeAll(Decoding how)
 {
     if (how == Decoding::Parallel) {
         const Clock::time_point start = Clock::now();
         FrameDecoder decoder;
-        const FrameDecoder::Result result = decoder.take();
+        decoder.start();
+        const QString error = decoder.wait();
         const double ms = millisecondsSince(start);
-        if (!result.error.isEmpty()) {
-            fail(result.error);
+        if (!error.isEmpty()) {
+            fail(error);
             return std::nullopt;
         }
         return ms;
     }
     const std::array<QByteArray, frameCount> encoded = FrameDecoder::embeddedPictures();
-    std::array<FrameDecoder::Decoded, frameCount> kept;
+    std::array<QImage, frameCount> kept;
+    QString error;
     const Clock::time_point start = Clock::now();
-    for (int i = 0; i < frameCount; ++i)
-        kept[i] = FrameDecoder::decode(encoded[i]);
-    const double ms = millisecondsSince(start);
-    for (const FrameDecoder::Decoded &decoded : kept) {
-        if (!decoded.error.isEmpty()) {
-            fail(QStringLiteral("cannot decode a frame picture: ") + decoded.error);
-            return std::nullopt;
+    for (int i = 0; i < frameCount && error.isEmpty(); ++i) {
+        if (how == Decoding::Serial) {
+            kept[i] = QImage(1024, 768, QImage::Format_RGB32);
+            error = FrameDecoder::decode(encoded[i], kept[i].bits());
+        } else {
+            QByteArray bytes = encoded[i];
+            QBuffer buffer(&bytes);
+            QImageReader reader(&buffer, "jpeg");
+            if (!reader.read(&kept[i]))
+                error = reader.errorString();
+            kept[i] = kept[i].convertToFormat(QImage::Format_RGB32);
         }
+    }
+    const double ms = millisecondsSince(start);
+    if (!error.isEmpty()) {
+        fail(QStringLiteral("cannot decode a frame picture: ") + error);
+        return std::nullopt;
     }
     return ms;
 }
 
 const char *const decodeOnceOption = "--decode-once";
 
-// One decoding in a process of its own, which has neither started the pool's
-// threads nor paged in any memory yet: what the viewer's start-up pays.
+// One decoding in a process of its own, which has neither started any thread
+// nor paged in any memory yet: what the viewer's start-up pays.
 std::optional<double> decodeInFreshProcess(Decoding how)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::SeparateChannels);
     child.setReadChannel(QProcess::StandardOutput);
     child.start(QCoreApplication::applicationFilePath(),
-                {QString::fromLatin1(decodeOnceOption),
-                 how == Decoding::Parallel ? QStringLiteral("parallel") : QStringLiteral("serial")});
+                {QString::fromLatin1(decodeOnceOption), QString::fromLatin1(decodingNames[int(how)])});
     if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
         fail(QStringLiteral("the decoding process failed: ") + QString::fromLocal8Bit(child.readAllStandardError()));
         return std::nullopt;
@@ -209,23 +226,26 @@ bool measureDecoding(const Settings &settings)
 {
     Report::section("2. Decoding the 24 frame pictures");
     Report::figure(QStringLiteral("cores (ideal thread count)"), QString::number(QThread::idealThreadCount()));
-    Report::figure(QStringLiteral("decoding threads (global thread pool)"),
-                   QString::number(QThreadPool::globalInstance()->maxThreadCount()));
+    Report::figure(QStringLiteral("decoding threads"), QString::number(FrameDecoder::threadCount()));
 
     const QString runs = QString::number(settings.decodeRuns);
-    std::vector<double> parallel, serial;
+    std::vector<double> parallel, serial, qtSerial;
     for (int run = 0; run < settings.decodeRuns; ++run) {
         const auto p = decodeInFreshProcess(Decoding::Parallel);
         const auto s = decodeInFreshProcess(Decoding::Serial);
-        if (!p || !s)
+        const auto q = decodeInFreshProcess(Decoding::QtSerial);
+        if (!p || !s || !q)
             return false;
         parallel.push_back(*p);
         serial.push_back(*s);
+        qtSerial.push_back(*q);
     }
     Report::figure("parallel (FrameDecoder), median of " + runs, milliseconds(Report::median(parallel)),
                    QStringLiteral("each in a fresh process"));
     Report::figure("serial (decode() x 24), median of " + runs, milliseconds(Report::median(serial)),
                    QStringLiteral("each in a fresh process"));
+    Report::figure("serial, Qt's JPEG reader, median of " + runs, milliseconds(Report::median(qtSerial)),
+                   QStringLiteral("each in a fresh process; for comparison"));
     if (Report::median(serial) > 0.0)
         Report::figure(QStringLiteral("parallel / serial, medians"),
                        Report::number(Report::median(parallel) / Report::median(serial), 3),
@@ -501,8 +521,13 @@ void usage(FILE *to)
 int main(int argc, char *argv[])
 {
     if (argc == 3 && std::strcmp(argv[1], decodeOnceOption) == 0) {
-        // No application object, as in the viewer, where decoding starts first.
-        const auto ms = decodeAll(std::strcmp(argv[2], "serial") == 0 ? Decoding::Serial : Decoding::Parallel);
+        // No application object: decoding needs none.
+        Decoding how = Decoding::Parallel;
+        for (const Decoding each : {Decoding::Parallel, Decoding::Serial, Decoding::QtSerial}) {
+            if (std::strcmp(argv[2], decodingNames[int(each)]) == 0)
+                how = each;
+        }
+        const auto ms = decodeAll(how);
         if (!ms)
             return 1;
         std::printf("%.3f\n", *ms);
@@ -546,14 +571,14 @@ int main(int argc, char *argv[])
 
     // The pictures the viewer's window is matched against.
     std::array<QImage, frameCount> pictures;
-    const std::array<QByteArray, frameCount> encoded = FrameDecoder::embeddedPictures();
-    for (int i = 0; i < frameCount; ++i) {
-        FrameDecoder::Decoded decoded = FrameDecoder::decode(encoded[i]);
-        if (!decoded.error.isEmpty()) {
-            fail(QStringLiteral("cannot decode the picture of Image%1: %2").arg(i + 1).arg(decoded.error));
+    {
+        FrameDecoder decoder;
+        decoder.start();
+        if (const QString error = decoder.wait(); !error.isEmpty()) {
+            fail(error);
             return 1;
         }
-        pictures[i] = std::move(decoded.picture);
+        pictures = decoder.pictures();
     }
     PictureMatcher frames(Form1::clientSize.width(), Form1::clientSize.height(), sampledRows);
     for (const QImage &picture : pictures)

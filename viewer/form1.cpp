@@ -1,15 +1,20 @@
 #include "form1.h"
 
+#include "framedecoder.h"
 #include "imageholder.h"
 #include "picture1.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QIcon>
+#include <QPixmap>
 #include <QResizeEvent>
 #include <QWindow>
 
 #include <cstdio>
+
+#include "window16.xpm"
+#include "window32.xpm"
 
 const QString Form1::caption = QStringLiteral(
     "Tolvi   Kestavor Dravenhollt                                            Use: SpaceBar + - / * mouse , .      ESC to Quit");
@@ -30,8 +35,10 @@ Form1::Form1(const std::array<QImage, frameCount> &pictures, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(caption);
-    QIcon icon(QStringLiteral(":/icon/window32.xpm"));
-    icon.addFile(QStringLiteral(":/icon/window16.xpm"));
+    // From the XPM data itself: loading a file would first look through the
+    // image plugins, which costs start-up time and memory.
+    QIcon icon{QPixmap(window32)};
+    icon.addPixmap(QPixmap(window16));
     setWindowIcon(icon);
     setFixedSize(clientSize);
 
@@ -44,6 +51,11 @@ Form1::Form1(const std::array<QImage, frameCount> &pictures, QWidget *parent)
     connect(m_picture1, &Picture1::dblClick, this, &Form1::picture1DblClick);
     connect(m_picture1, &Picture1::keyPress, this, &Form1::picture1KeyPress);
     connect(m_picture1, &Picture1::mouseMove, this, &Form1::picture1MouseMove);
+}
+
+Form1::Form1(FrameDecoder &decoder, QWidget *parent) : Form1(decoder.pictures(), parent)
+{
+    m_decoder = &decoder;
 }
 
 void Form1::fillFrame(int entry)
@@ -68,11 +80,22 @@ bool Form1::pumpEvents()
 // a top-level one.
 int Form1::run()
 {
+    // Decoding takes processor time from whatever runs beside it, so it waits
+    // until the window is shown, when the program itself mostly waits for the
+    // window manager; the loading is where the pictures are first needed.
+    if (m_decoder)
+        m_decoder->start();
     if (!m_activated && !m_ended) {
         QEventLoop untilActivated;
         m_untilActivated = &untilActivated;
         untilActivated.exec();
         m_untilActivated = nullptr;
+    }
+    if (!m_ended && m_decoder) {
+        if (const QString error = m_decoder->wait(); !error.isEmpty()) {
+            std::fprintf(stderr, "engine-viewer: %s\n", qPrintable(error));
+            endProgram(1);
+        }
     }
     if (!m_ended)
         activate();

@@ -9,6 +9,7 @@
 
 #include <array>
 
+class FrameDecoder;
 class Picture1;
 
 // The one window: hosts the player, its frame table, the picture area with
@@ -23,6 +24,9 @@ public:
 
     // pictures[i] is carried by the holder numbered i + 1.
     explicit Form1(const std::array<QImage, frameCount> &pictures, QWidget *parent = nullptr);
+    // The holders carry the decoder's pictures before they are decoded;
+    // run() has them decoded while the window comes up.
+    explicit Form1(FrameDecoder &decoder, QWidget *parent = nullptr);
 
     Player &player() { return m_player; }
     Picture1 *picture1() const { return m_picture1; }
@@ -34,7 +38,8 @@ public:
     bool pumpEvents() override;
 
     // Runs the event loop until the window is first activated, then the
-    // player until a handler ends the program; returns the exit status.
+    // player until a handler ends the program; returns the exit status. A
+    // picture that failed to decode ends it before the loading, with status 1.
     int run();
     void activate();
 
@@ -57,6 +62,7 @@ private:
     Player m_player;
     std::array<QImage, frameCount> frames;
     Picture1 *m_picture1 = nullptr;
+    FrameDecoder *m_decoder = nullptr;
     QEventLoop *m_untilActivated = nullptr;
     bool m_activated = false;
     bool m_ended = false;

@@ -4,8 +4,6 @@
 
 #include <QApplication>
 
-#include <cstdio>
-
 int main()
 {
     ApplicationStart::makeStandardStreamsValid();
@@ -19,16 +17,8 @@ int main()
     // last. After the construction: the X11 platform turns merging on in it.
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
 
-    // Decoding may only start once the application exists: the image plugins
-    // read the library paths, which its construction resets.
     FrameDecoder decoder;
-    const FrameDecoder::Result decoded = decoder.take();
-    if (!decoded.error.isEmpty()) {
-        std::fprintf(stderr, "engine-viewer: %s\n", qPrintable(decoded.error));
-        return 1;
-    }
-
-    Form1 form(decoded.pictures);
+    Form1 form(decoder);
     form.show();
     return form.run();
 }

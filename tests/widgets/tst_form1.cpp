@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -123,14 +124,18 @@ private slots:
     void paceFaultEndsWithAnError();
     void decodingFailuresNameTheHolder_data();
     void decodingFailuresNameTheHolder();
+    void picturesAreDecodedAsQtDecodesThem();
+    void loadingWaitsForTheDecoder_data();
+    void loadingWaitsForTheDecoder();
 };
 
 void tst_Form1::initTestCase()
 {
     FrameDecoder decoder;
-    FrameDecoder::Result decoded = decoder.take();
-    QVERIFY2(decoded.error.isEmpty(), qPrintable(decoded.error));
-    pictures = decoded.pictures;
+    decoder.start();
+    const QString error = decoder.wait();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    pictures = decoder.pictures();
     for (const QImage &picture : pictures)
         QCOMPARE(picture.size(), QSize(1024, 768));
 }
@@ -540,13 +545,67 @@ void tst_Form1::decodingFailuresNameTheHolder()
     encoded[broken] = bytes;
 
     FrameDecoder decoder(encoded);
-    const FrameDecoder::Result result = decoder.take();
+    const QString error = decoder.wait();
 
-    QVERIFY(result.error.startsWith(QStringLiteral("cannot decode the picture of Image%1: ").arg(broken + 1)));
-    QVERIFY2(result.error.size() > QStringLiteral("cannot decode the picture of ImageNN: ").size(),
-             qPrintable(result.error));
-    QVERIFY2(result.error.contains(reason), qPrintable(result.error));
-    QVERIFY(result.pictures[broken].isNull());
+    QVERIFY(error.startsWith(QStringLiteral("cannot decode the picture of Image%1: ").arg(broken + 1)));
+    QVERIFY2(error.size() > QStringLiteral("cannot decode the picture of ImageNN: ").size(), qPrintable(error));
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    QVERIFY(decoder.pictures()[broken].isNull());
+}
+
+void tst_Form1::picturesAreDecodedAsQtDecodesThem()
+{
+    const std::array<QByteArray, frameCount> encoded = FrameDecoder::embeddedPictures();
+    for (int i = 0; i < frameCount; ++i) {
+        QCOMPARE(pictures[i].format(), QImage::Format_RGB32);
+        QVERIFY2(pictures[i] == QImage::fromData(encoded[i], "JPEG").convertToFormat(QImage::Format_RGB32),
+                 qPrintable(QStringLiteral("Image%1").arg(i + 1)));
+        // The format's unused byte is 0xff; the paint engine may rely on it.
+        for (int y = 0; y < pictures[i].height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(pictures[i].constScanLine(y));
+            QVERIFY(std::all_of(line, line + pictures[i].width(), [](QRgb pixel) { return qAlpha(pixel) == 0xff; }));
+        }
+    }
+}
+
+void tst_Form1::loadingWaitsForTheDecoder_data()
+{
+    QTest::addColumn<int>("broken");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("fills");
+
+    QTest::newRow("every picture decodes") << -1 << 0 << 24;
+    QTest::newRow("Image13 cut short") << 12 << 1 << 0;
+}
+
+void tst_Form1::loadingWaitsForTheDecoder()
+{
+    QFETCH(int, broken);
+    std::array<QByteArray, frameCount> encoded = FrameDecoder::embeddedPictures();
+    if (broken >= 0)
+        encoded[broken].truncate(4096);
+    FrameDecoder decoder(encoded); // run() has it decode them
+    ScriptedForm form(decoder);
+    form.beforePass = [&](int pass) {
+        if (pass == 30)
+            form.postKey(QStringLiteral("\x1b"), Qt::Key_Escape);
+    };
+    form.show();
+
+    QTEST(form.run(), "status");
+
+    QVERIFY(form.isActiveWindow()); // the decoder was waited for after the activation
+    QTEST(form.fills, "fills");
+    if (broken >= 0) {
+        QCOMPARE(form.passes, 0);
+        QVERIFY(form.shown.empty());
+        QVERIFY(form.picture1()->picture().isNull());
+        return;
+    }
+    for (int entry = 0; entry < frameCount; ++entry) {
+        QCOMPARE(form.frame(entry).constBits(), decoder.pictures()[entry].constBits());
+        QVERIFY(form.frame(entry) == pictures[entry]);
+    }
 }
 
 QTEST_MAIN(tst_Form1)
