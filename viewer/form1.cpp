@@ -144,8 +144,10 @@ void Form1::changeEvent(QEvent *event)
 {
     // Queued, so that the larger size is drawn first: a compositor may ignore
     // a request that comes before that.
-    if (event->type() == QEvent::WindowStateChange && (windowState() & largerStates))
+    if (event->type() == QEvent::WindowStateChange && (windowState() & largerStates)) {
+        m_inLargerState = true;
         QMetaObject::invokeMethod(this, &Form1::backToNormalState, Qt::QueuedConnection);
+    }
     QWidget::changeEvent(event);
 }
 
@@ -154,10 +156,14 @@ void Form1::backToNormalState()
     setWindowState(windowState() & ~largerStates);
 }
 
+// Only a return from the larger state restores the limit: a resize that
+// comes between asking for it and getting it must leave the limit lifted.
 void Form1::resizeEvent(QResizeEvent *event)
 {
-    if (QWindow *window = windowHandle(); window && event->size() == clientSize && window->maximumSize() != clientSize)
-        window->setMaximumSize(clientSize);
+    if (m_inLargerState && event->size() == clientSize && !(windowState() & largerStates)) {
+        m_inLargerState = false;
+        windowHandle()->setMaximumSize(clientSize);
+    }
     QWidget::resizeEvent(event);
 }
 

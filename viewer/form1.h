@@ -65,6 +65,7 @@ private:
     FrameDecoder *m_decoder = nullptr;
     QEventLoop *m_untilActivated = nullptr;
     bool m_activated = false;
+    bool m_inLargerState = false; // maximised or full screen, until back at the fixed size
     bool m_ended = false;
     int m_exitStatus = 0;
 };

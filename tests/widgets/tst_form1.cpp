@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -242,6 +243,11 @@ void tst_Form1::keepsItsSizeWhenMaximisingIsAsked()
 
     window->setWindowStates(Qt::WindowMaximized);
 
+    QCOMPARE(window->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    // A size report that comes before the larger state (a frame's margins
+    // settling, say) must not bring the limit back too early.
+    QResizeEvent meanwhile(Form1::clientSize, QSize(1024, 769));
+    QCoreApplication::sendEvent(&form, &meanwhile);
     QCOMPARE(window->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     QTRY_COMPARE(form.windowState(), Qt::WindowNoState);
     QTRY_COMPARE(form.size(), Form1::clientSize);
